@@ -594,27 +594,57 @@ std::vector<std::array<ReadGlyph, 2>> CutsAcross(const ReadGlyph& glyph, const I
 
 namespace {
 
-// Each pixel's 8-connected component of the ink (0 for paper, components from 1); their count.
+// A row's stretch of ink, columns [left, right].
+struct InkRun {
+  int32_t y, left, right;
+};
+
+size_t RootOf(std::vector<size_t>& parent, size_t run) {
+  while (parent[run] != run) run = parent[run] = parent[parent[run]];
+  return run;
+}
+
+// Each pixel's 8-connected component of the ink (0 for paper, components from 1, numbered as
+// their first pixels come row by row); their count. The ink is joined a run of a row at a
+// time: a glyph's runs are few beside its pixels.
 int32_t LabelComponents(const GlyphBitmap& ink, std::vector<int32_t>* labels) {
   labels->assign(ink.ink.size(), 0);
-  int32_t count = 0;
-  std::vector<std::pair<int32_t, int32_t>> stack;
-  for (int32_t y0 = 0; y0 < ink.height; ++y0)
-    for (int32_t x0 = 0; x0 < ink.width; ++x0) {
-      if (!ink.at(x0, y0) || (*labels)[size_t(y0) * size_t(ink.width) + size_t(x0)]) continue;
-      ++count;
-      stack.push_back({x0, y0});
-      (*labels)[size_t(y0) * size_t(ink.width) + size_t(x0)] = count;
-      while (!stack.empty()) {
-        const auto [x, y] = stack.back();
-        stack.pop_back();
-        for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, ink.height - 1); ++ny)
-          for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, ink.width - 1); ++nx) {
-            int32_t& label = (*labels)[size_t(ny) * size_t(ink.width) + size_t(nx)];
-            if (ink.at(nx, ny) && !label) label = count, stack.push_back({nx, ny});
-          }
-      }
+  std::vector<InkRun> runs;
+  std::vector<size_t> rowStart(size_t(ink.height) + 1, 0);
+  for (int32_t y = 0; y < ink.height; ++y) {
+    rowStart[size_t(y)] = runs.size();
+    for (int32_t x = 0; x < ink.width; ++x) {
+      if (!ink.at(x, y)) continue;
+      const int32_t left = x;
+      while (x + 1 < ink.width && ink.at(x + 1, y)) ++x;
+      runs.push_back({y, left, x});
     }
+  }
+  rowStart[size_t(ink.height)] = runs.size();
+  std::vector<size_t> parent(runs.size());
+  std::iota(parent.begin(), parent.end(), size_t(0));
+  for (int32_t y = 1; y < ink.height; ++y) {
+    size_t above = rowStart[size_t(y) - 1], here = rowStart[size_t(y)];
+    while (above < rowStart[size_t(y)] && here < rowStart[size_t(y) + 1]) {
+      const InkRun& a = runs[above];
+      const InkRun& b = runs[here];
+      if (a.left <= b.right + 1 && b.left <= a.right + 1)
+        parent[RootOf(parent, here)] = RootOf(parent, above);
+      if (a.right < b.right)
+        ++above;
+      else
+        ++here;
+    }
+  }
+  int32_t count = 0;
+  std::vector<int32_t> labelOfRoot(runs.size(), 0);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    int32_t& label = labelOfRoot[RootOf(parent, r)];
+    if (!label) label = ++count;
+    const InkRun& run = runs[r];
+    std::fill_n(labels->begin() + long(size_t(run.y) * size_t(ink.width) + size_t(run.left)),
+                run.right - run.left + 1, label);
+  }
   return count;
 }
 
