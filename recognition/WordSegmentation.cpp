@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -845,7 +846,13 @@ std::vector<Hypothesis> ReadLattice(const std::vector<Candidate>& candidates, si
     }
   }
   std::vector<Partial>& whole = at.back();
-  for (Partial& p : whole) p.logProbability += SpellEnd(letters, p.spelling);
+  double likeliest = -std::numeric_limits<double>::infinity();
+  for (Partial& p : whole) {
+    p.logProbability += SpellEnd(letters, p.spelling);
+    likeliest = std::max(likeliest, p.logProbability);
+  }
+  // Only the readings within the allowance are taken: the others need no order.
+  std::erase_if(whole, [&](const Partial& p) { return likeliest - p.logProbability > allowance; });
   KeepBest(&whole, whole.size());
   std::vector<Hypothesis> readings;
   for (size_t i = 0; i < whole.size(); ++i) {
