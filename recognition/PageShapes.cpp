@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <limits>
 #include <opencv2/core.hpp>
 #include <string>
 
@@ -49,24 +49,38 @@ bool ReadAsFigureOrMark(uint8_t code) {
   return IsDigit1252(code) || kMarks.find(char(code)) != std::string::npos;
 }
 
+#ifdef __SSE2__
+float LaneSum(const __m128 sums[2]) {
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, _mm_add_ps(sums[0], sums[1]));
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+#endif
+
 // The squared distance of two rows of `width` floats, summed directly: from the rows' norms
 // and their product, the small differences of close glyphs far from the origin are lost, and
-// OpenCV's product took half the time of reading the doubtful words again.
-float SquaredDistance(const float* a, const float* b, int width) {
+// OpenCV's product took half the time of reading the doubtful words again. Once the sum so far
+// passes `bound` it is returned as it stands: the rest could only add to it.
+float SquaredDistance(const float* a, const float* b, int width,
+                      float bound = std::numeric_limits<float>::infinity()) {
+  constexpr int kBoundEvery = 32;  // floats summed between looks at the bound
   int i = 0;
   float sum = 0;
 #ifdef __SSE2__
   __m128 sums[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-  for (; i + 8 <= width; i += 8)
+  for (; i + 8 <= width; i += 8) {
     for (int k = 0; k < 2; ++k) {
       const __m128 d = _mm_sub_ps(_mm_loadu_ps(a + i + 4 * k), _mm_loadu_ps(b + i + 4 * k));
       sums[k] = _mm_add_ps(sums[k], _mm_mul_ps(d, d));
     }
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, _mm_add_ps(sums[0], sums[1]));
-  sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    if ((i + 8) % kBoundEvery == 0 && LaneSum(sums) > bound) return LaneSum(sums);
+  }
+  sum = LaneSum(sums);
 #endif
-  for (; i < width; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  for (; i < width; ++i) {
+    sum += (a[i] - b[i]) * (a[i] - b[i]);
+    if ((i + 1) % kBoundEvery == 0 && sum > bound) return sum;
+  }
   return sum;
 }
 
@@ -97,6 +111,27 @@ void AddNearestOfSameLetter(const cv::Mat& same, std::vector<double>* nearest) {
 // Rows of `width` floats, viewed in place.
 cv::Mat RowsOf(const std::vector<float>& values, size_t width) {
   return cv::Mat(int(values.size() / width), int(width), CV_32F, const_cast<float*>(values.data()));
+}
+
+// The `count` examples nearest to `query`, nearest first, as (squared distance, index). An
+// example's distance is given up once it passes the farthest of those kept: most of the page's
+// examples are other letters, far off.
+std::vector<std::pair<float, size_t>> NearestExamples(const float* query, const float* examples,
+                                                      size_t exampleCount, int width,
+                                                      size_t count) {
+  std::vector<std::pair<float, size_t>> nearest;
+  nearest.reserve(count + 1);
+  float farthestKept = std::numeric_limits<float>::infinity();
+  for (size_t e = 0; e < exampleCount; ++e) {
+    const float* example = examples + e * size_t(width);
+    const float sum = SquaredDistance(query, example, width, farthestKept);
+    if (sum > farthestKept) continue;
+    const std::pair<float, size_t> found{sum, e};
+    nearest.insert(std::upper_bound(nearest.begin(), nearest.end(), found), found);
+    if (nearest.size() > count) nearest.pop_back();
+    if (nearest.size() == count) farthestKept = nearest.back().first;
+  }
+  return nearest;
 }
 
 }  // namespace
@@ -130,32 +165,19 @@ PageShapes::PageShapes(const std::vector<ShapeExample>& examples) {
 
 void PageShapes::Weigh(std::vector<GlyphReading>* readings) const {
   if (Empty()) return;
-  std::vector<size_t> weighed;
-  cv::Mat queries;
-  for (size_t i = 0; i < readings->size(); ++i) {
-    const GlyphReading& reading = (*readings)[i];
+  const size_t voters = std::min(kVoters, codes_.size());
+  for (GlyphReading& reading : *readings) {
     if (!reading.features || reading.features->size() != width_ || reading.readings.empty() ||
         ReadAsFigureOrMark(reading.readings.front().code))
       continue;
-    weighed.push_back(i);
-    queries.push_back(
-        cv::Mat(1, int(width_), CV_32F, const_cast<float*>(reading.features->data())));
-  }
-  if (weighed.empty()) return;
-  const cv::Mat distances = SquaredDistances(queries, RowsOf(examples_, width_));
-  std::vector<size_t> order(codes_.size());
-  for (size_t q = 0; q < weighed.size(); ++q) {
-    const float* row = distances.ptr<float>(int(q));
-    std::iota(order.begin(), order.end(), size_t(0));
-    const size_t voters = std::min(kVoters, order.size());
-    std::partial_sort(order.begin(), order.begin() + long(voters), order.end(),
-                      [row](size_t a, size_t b) { return row[a] < row[b]; });
-    const double nearest = std::sqrt(double(row[order[0]])) / typicalDistance_;
-    const double weight = kPageWeight * std::exp(-std::max(0.0, nearest - 1.0));
+    const std::vector<std::pair<float, size_t>> nearest = NearestExamples(
+        reading.features->data(), examples_.data(), codes_.size(), int(width_), voters);
+    const double distance = std::sqrt(double(nearest.front().first)) / typicalDistance_;
+    const double weight = kPageWeight * std::exp(-std::max(0.0, distance - 1.0));
     if (weight < kLeastWeight) continue;
     std::vector<uint8_t> voted;
-    for (size_t v = 0; v < voters; ++v) voted.push_back(codes_[order[v]]);
-    WeighWithVote(voted, weight, &(*readings)[weighed[q]].readings);
+    for (const auto& example : nearest) voted.push_back(codes_[example.second]);
+    WeighWithVote(voted, weight, &reading.readings);
   }
 }
 
