@@ -29,6 +29,9 @@ constexpr double kSolidBlot = 0.3;
 // underline. Rules are thinner than a third of a letter's height; what is thicker is a
 // picture's ink or a heading's bar.
 constexpr double kRuleLength = 4.0, kRuleThickness = 0.34;
+// A letter's stroke through a rule goes on at least this share of a letter's height on either
+// side of it.
+constexpr double kStrokeBeyondRule = 0.1;
 // Otsu's split of the histogram is the middle of the splits that score within this share
 // of the best one: a page's histogram has a broad valley between ink and paper.
 constexpr l_float32 kSplitScoreShare = 0.1f;
@@ -326,26 +329,35 @@ bool InsideAny(const PageBox& box, const std::vector<PageBox>& blots) {
   });
 }
 
+l_int32 RuleThickness(int32_t letterHeight) {
+  return std::max<l_int32>(2, l_int32(kRuleThickness * letterHeight));
+}
+
 // Thin straight lines of the page outside its pictures, horizontal and vertical (underlines,
 // rules, a table's lines): Leptonica's opening with a line kRuleLength letter heights long,
 // less what is thicker than a rule (a photograph's dark parts); null where there are none.
-// Taken from the page, they part the letters they touch (an underline through descenders).
-PixPtr ThinRules(PIX* binary, const std::vector<PageBox>& boxes, int32_t letterHeight,
+// Taken from the page, they part the letters that merely touch them (an underline under the
+// baseline); a stroke that goes through one is mended below.
+PixPtr ThinRules(PIX* binary, const Components& objects, int32_t letterHeight,
                  const RegionMap& pictures) {
   if (letterHeight <= 0) return nullptr;
   const l_int32 length = l_int32(kRuleLength * letterHeight);
-  const l_int32 thick = std::max<l_int32>(2, l_int32(kRuleThickness * letterHeight));
+  const l_int32 thick = RuleThickness(letterHeight);
   PixPtr rules(pixCreateTemplate(binary));
   if (!rules) return nullptr;
   // Leptonica's composite DWA openings, and only in a direction in which some object is
-  // long and not wide the other way (a rule, or one with letters hanging on it): most pages
-  // have none.
+  // long and either not wide the other way (a rule, or one with letters hanging on it) or of
+  // little ink for its box (rules joined into a frame or a grid): most pages have none.
   for (const bool across : {true, false}) {
-    const bool someLine = std::any_of(boxes.begin(), boxes.end(), [&](const PageBox& b) {
+    bool someLine = false;
+    for (size_t i = 0; i < objects.boxes.size() && !someLine; ++i) {
+      const PageBox& b = objects.boxes[i];
       const int32_t along = across ? b.Width() : b.Height(),
                     other = across ? b.Height() : b.Width();
-      return along >= length && other < length;
-    });
+      someLine = along >= length &&
+                 (other < length ||
+                  objects.InkOf(int32_t(i)) < kSolidBlot * double(b.Width()) * b.Height());
+    }
     if (!someLine) continue;
     PixPtr lines(
         pixOpenCompBrickExtendDwa(nullptr, binary, across ? length : 1, across ? 1 : length));
@@ -372,6 +384,44 @@ PixPtr ThinRules(PIX* binary, const std::vector<PageBox>& boxes, int32_t letterH
   l_int32 empty = 1;
   pixZero(rules.get(), &empty);
   return empty ? nullptr : std::move(rules);
+}
+
+// Where a letter's stroke crosses a rule (a line struck through the text, an underline through
+// descenders), its ink goes on for a stroke's length on both sides of the rule: those pixels of
+// the rule are the stroke's too and go back to the page, so that taking the rule out does not
+// cut the letter in two. A scanned rule's ragged edge, left beside it, is shorter than a
+// stroke. The rule stays whole among the rules.
+void MendStrokesThroughRules(PIX* binary, PIX* rules, l_int32 thickest, l_int32 stroke) {
+  const l_int32 width = pixGetWidth(binary), height = pixGetHeight(binary);
+  const l_int32 wpl = pixGetWpl(binary);
+  l_uint32* page = pixGetData(binary);
+  const l_uint32* rule = pixGetData(rules);
+  const auto ink = [&](const l_uint32* data, l_int32 x, l_int32 y) {
+    return x >= 0 && y >= 0 && x < width && y < height && GET_DATA_BIT(data + int64_t(y) * wpl, x);
+  };
+  // A run of the rule's pixels from (x, y) one way, where it begins there.
+  const auto mend = [&](l_int32 x, l_int32 y, l_int32 dx, l_int32 dy) {
+    if (ink(rule, x - dx, y - dy)) return;
+    l_int32 length = 1;
+    while (length <= thickest && ink(rule, x + length * dx, y + length * dy)) ++length;
+    if (length > thickest) return;
+    for (l_int32 k = 1; k <= stroke; ++k)
+      if (!ink(page, x - k * dx, y - k * dy) ||
+          !ink(page, x + (length - 1 + k) * dx, y + (length - 1 + k) * dy))
+        return;
+    for (l_int32 k = 0; k < length; ++k) SET_DATA_BIT(page + int64_t(y + k * dy) * wpl, x + k * dx);
+  };
+  for (l_int32 y = 0; y < height; ++y) {
+    const l_uint32* line = rule + int64_t(y) * wpl;
+    for (l_int32 word = 0; word < wpl; ++word) {
+      if (!line[word]) continue;
+      for (l_int32 x = word * 32; x < std::min(width, word * 32 + 32); ++x) {
+        if (!GET_DATA_BIT(line, x)) continue;
+        mend(x, y, 0, 1);  // a stroke down through a rule across
+        mend(x, y, 1, 0);  // a stroke across through a rule down
+      }
+    }
+  }
 }
 
 // The parts of `objects`, less those in regions that are no text (`skip`), inside a solid
@@ -557,9 +607,11 @@ InkPage InkOfBlackWhite(PixPtr binary) {
   page.letterHeight = LetterHeight(objects->boxes, std::max(page.width, page.height));
   const RegionMap regions =
       NonTextRegions(binary.get(), objects->boxes, page.letterHeight, &page.leftOut);
-  const PixPtr rules = ThinRules(binary.get(), objects->boxes, page.letterHeight, regions);
+  const PixPtr rules = ThinRules(binary.get(), *objects, page.letterHeight, regions);
   if (rules) {
     pixSubtract(binary.get(), binary.get(), rules.get());
+    MendStrokesThroughRules(binary.get(), rules.get(), RuleThickness(page.letterHeight),
+                            std::max<l_int32>(2, l_int32(kStrokeBeyondRule * page.letterHeight)));
     objects = std::make_unique<Components>(binary.get());
   }
   const std::vector<int32_t> blots = SolidBlots(*objects, page.width, page.height);

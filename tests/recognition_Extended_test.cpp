@@ -1478,6 +1478,25 @@ TEST(ExtendedRun, AFullStopOrCommaTouchingTheLetterBeforeItIsReadInSmallPrint) {
       << output[1];
 }
 
+// Eleven-point Vollkorn (a face the glyph model never saw) at 300 dpi, a rule struck through
+// the middle of the second line's small letters and one under the fourth through its
+// descenders, both joined by a margin rule into one frame. Taken out whole, the rules cut
+// every letter they cross in two.
+TEST(ExtendedRun, LettersARuleIsStruckThroughAreReadWhole) {
+  std::istringstream words(
+      "Der Verein trifft sich jeden zweiten Montag im Saal der alten Schule Wer mitmachen will "
+      "bringt eine Tasse mit und kommt einfach vorbei Im Winter wird geheizt Sommer sitzen wir "
+      "drau\xDF"
+      "en unter Linde solange das Wetter es erlaubt");
+  ProgramWithWords program("quillon_struck", {std::istream_iterator<std::string>(words), {}});
+  ASSERT_TRUE(program.Read("struck-through-rules.png"));
+  const std::vector<std::string>& output = program.window.output;
+  ASSERT_EQ(output.size(), 4u);
+  EXPECT_EQ(output[1], "Schule. Wer mitmachen will, bringt eine Tasse mit und kommt");
+  EXPECT_EQ(output[3], Cp1252ToUtf8("drau\xDF"
+                                    "en unter der Linde, solange das Wetter es erlaubt."));
+}
+
 TEST_F(ExtendedRunTest, ClassicSettingKeepsTheClassicRun) {
   ASSERT_TRUE(form.OpenPic(std::string(QUILLON_SAMPLES) + "/sample.png"));
   form.settings.recogniser = RecogniserKind::Classic;
