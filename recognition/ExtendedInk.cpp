@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -741,6 +742,43 @@ InkPage InkOfGreyPix(PixPtr pixGrey) {
   return inverted;
 }
 
+// A page scanned in a halftone mode has its paper's tint dithered into dots all over it: the
+// page's analysis leaves it out whole as a photograph's grain, letters and all. Where the
+// regions left out cover at least kGrainCoveredShare of a page that stands fewer than
+// kFewLettersStanding letters, the page is looked at again smoothed over kDescreenSide pixels
+// square, where the dots are a light grey again and the letters stand out of it. That is taken
+// where it stands kDescreenedLetters times as many letters, and at least kLettersAmongParts of
+// its parts stand so: smoothed noise or a photograph makes blots, of which a few stand in line
+// by chance (some 3 % of those of a page of noise), a text page's letters mostly do.
+constexpr double kGrainCoveredShare = 0.5;
+constexpr size_t kFewLettersStanding = 20;
+constexpr l_int32 kDescreenHalfSide = 1;
+constexpr size_t kDescreenedLetters = 4;
+constexpr double kLettersAmongParts = 0.1;
+
+bool MostlyLeftOut(const InkPage& page) {
+  if (LettersStanding(page) >= kFewLettersStanding) return false;
+  double covered = 0;
+  for (const LeftOutRegion& region : page.leftOut)
+    covered += double(region.box.Width()) * region.box.Height();
+  return covered >= kGrainCoveredShare * double(page.width) * page.height;
+}
+
+InkPage InkOfGreyOrDescreened(const std::function<PixPtr()>& makeGrey) {
+  InkPage page = InkOfGreyPix(makeGrey());
+  if (!MostlyLeftOut(page)) return page;
+  PixPtr smoothed;
+  if (PixPtr grey = makeGrey())
+    smoothed.reset(pixBlockconv(grey.get(), kDescreenHalfSide, kDescreenHalfSide));
+  if (!smoothed) return page;
+  InkPage descreened = InkOfGreyPix(std::move(smoothed));
+  const size_t standing = LettersStanding(descreened);
+  if (standing < kDescreenedLetters * std::max<size_t>(1, LettersStanding(page)) ||
+      double(standing) < kLettersAmongParts * double(descreened.parts.size()))
+    return page;
+  return descreened;
+}
+
 // One row of the 24-bit picture in grey, four pixels to a word (the first in its highest
 // byte, as SET_DATA_BYTE stores them).
 void ToGreyRow(const RasterImage& picture, int32_t y, int32_t width, l_uint32* line) {
@@ -791,8 +829,7 @@ PageBox PageTurn::Back(const PageBox& box) const {
 }
 
 InkPage FindInkInGrey(const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
-  PixPtr pix = GreyPix(grey, width, height);
-  return pix ? InkOfGreyPix(std::move(pix)) : InkPage{};
+  return InkOfGreyOrDescreened([&] { return GreyPix(grey, width, height); });
 }
 
 std::vector<uint8_t> BlackWhiteOfGrey(const std::vector<uint8_t>& grey, int32_t width,
@@ -811,12 +848,14 @@ std::vector<uint8_t> BlackWhiteOfGrey(const std::vector<uint8_t>& grey, int32_t 
 InkPage FindInk(const RasterImage& picture) {
   const int32_t width = DIBWidth(picture), height = DIBHeight(picture);
   if (!picture.pixels || DIBBitCount(picture) != 24 || width <= 0 || height <= 0) return {};
-  PixPtr pix(pixCreateNoInit(width, height, 8));
-  if (!pix) return {};
-  const int32_t wpl = pixGetWpl(pix.get());
-  InTwoBands(height, [&](int32_t top, int32_t bottom, size_t) {
-    for (int32_t y = top; y < bottom; ++y)
-      ToGreyRow(picture, y, width, pixGetData(pix.get()) + int64_t(y) * wpl);
+  return InkOfGreyOrDescreened([&] {
+    PixPtr pix(pixCreateNoInit(width, height, 8));
+    if (!pix) return pix;
+    const int32_t wpl = pixGetWpl(pix.get());
+    InTwoBands(height, [&](int32_t top, int32_t bottom, size_t) {
+      for (int32_t y = top; y < bottom; ++y)
+        ToGreyRow(picture, y, width, pixGetData(pix.get()) + int64_t(y) * wpl);
+    });
+    return pix;
   });
-  return InkOfGreyPix(std::move(pix));
 }

@@ -1309,6 +1309,45 @@ TEST_F(ExtendedRunTest, EmptyNoisyAndSolidPagesGiveLittleTextAndNoCrash) {
   EXPECT_EQ(Read(), "");
 }
 
+// Black and white by error diffusion, as a scanner's halftone mode makes a page: the paper's
+// tint `paper` (255 white) becomes dots spread all over it.
+void DitherOnTintedPaper(std::vector<uint8_t>* grey, int32_t width, int32_t height, int paper) {
+  std::vector<double> level(grey->begin(), grey->end());
+  for (double& v : level) v = v * paper / 255.0;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = size_t(y) * size_t(width) + size_t(x);
+      const double out = level[at] < 128 ? 0 : 255, error = level[at] - out;
+      (*grey)[at] = uint8_t(out);
+      const auto spread = [&](int32_t dx, int32_t dy, double share) {
+        if (x + dx >= 0 && x + dx < width && y + dy < height)
+          level[size_t(y + dy) * size_t(width) + size_t(x + dx)] += error * share;
+      };
+      spread(1, 0, 7 / 16.0), spread(-1, 1, 3 / 16.0), spread(0, 1, 5 / 16.0),
+          spread(1, 1, 1 / 16.0);
+    }
+}
+
+// Its paper's tint dithered into dots all over it, the page's analysis would leave the whole
+// page out as a photograph's grain.
+TEST_F(ExtendedRunTest, APageScannedInAHalftoneModeIsRead) {
+  const char* const lines[] = {
+      "Der kleine Bahnhof am Rand der Stadt", "war seit dem Herbst nicht mehr besetzt.",
+      "Wer heute dort aussteigt, findet ein", "verschlossenes Stellwerk und zwei Banke."};
+  constexpr int32_t kWidth = 1300, kHeight = 420;
+  const auto font = Font("Liberation Serif", 42);
+  ASSERT_TRUE(font);
+  DrawnPage drawn(kWidth, kHeight);
+  for (int32_t i = 0; i < 4; ++i) drawn.Text(*font, 40, 80 + 90 * i, lines[i]);
+  std::vector<uint8_t> page = drawn.Grey();
+  DitherOnTintedPaper(&page, kWidth, kHeight, 215);
+  Install(page, kWidth, kHeight);
+  const std::string text = Read();
+  size_t linesRead = 0;
+  for (const char* line : lines) linesRead += text.find(line) != std::string::npos;
+  EXPECT_GE(linesRead, 3u) << text;
+}
+
 TEST(ExtendedRun, WithoutItsModelTheTemplatesReadAndTheLogSaysSo) {
   HeadlessWindow window;
   TMainForm form{window, "/nonexistent/quillon", {}};
