@@ -253,6 +253,14 @@ namespace {
 constexpr double kCommonWordsShare = 0.15;
 // And so many of them at least: fewer, as on a label or a short note, tell no language surely.
 constexpr size_t kFewestCommonWords = 8;
+// Half that share suffices where no other language's common words stand beside them even a
+// quarter as often and at least kDistinctWithoutRival of them are different words: a business
+// letter's names and figures and a fax's misread words make its common words fewer, but none of
+// them another language's; a page in a language not among them (Latin) matches a few words of
+// one ("et", "est") again and again.
+constexpr double kShareWithoutRival = kCommonWordsShare / 2;
+constexpr size_t kNoRival = 4;
+constexpr size_t kDistinctWithoutRival = 6;
 // Another language than the usual one is the page's where its common words stand on the page
 // this many times as often; a few English words quoted on a German page are not.
 constexpr size_t kPlainlyMore = 2;
@@ -268,9 +276,11 @@ std::string CommonWordsOf(const Language& language) {
 
 // How many of the words are the language's common words (blank before and after each), less
 // those that are common words of `but` too.
-size_t CommonWordsAmong(const std::vector<std::string>& words, const std::string& common,
-                        const std::string& but = {}) {
-  size_t found = 0;
+// The words among `words` that are among `common` and not among `but` (each a list of words
+// between spaces), in small letters.
+std::vector<std::string> CommonWordsFound(const std::vector<std::string>& words,
+                                          const std::string& common, const std::string& but = {}) {
+  std::vector<std::string> found;
   for (const std::string& word : words) {
     std::string small = " ";
     for (const char c : word)
@@ -278,9 +288,20 @@ size_t CommonWordsAmong(const std::vector<std::string>& words, const std::string
     small += ' ';
     if (small.size() >= 4 && common.find(small) != std::string::npos &&
         but.find(small) == std::string::npos)
-      ++found;
+      found.push_back(small);
   }
   return found;
+}
+
+size_t CommonWordsAmong(const std::vector<std::string>& words, const std::string& common,
+                        const std::string& but = {}) {
+  return CommonWordsFound(words, common, but).size();
+}
+
+size_t DistinctCommonWordsAmong(const std::vector<std::string>& words, const std::string& common) {
+  std::vector<std::string> found = CommonWordsFound(words, common);
+  std::sort(found.begin(), found.end());
+  return size_t(std::unique(found.begin(), found.end()) - found.begin());
 }
 
 // The words that may be a language's: two letters or more. Figures, dates and marks are no
@@ -315,14 +336,20 @@ std::string PageLanguagesByCommonWords(const std::vector<std::string>& words,
                                        const std::string& usual) {
   std::vector<std::string> common;
   for (const Language& language : candidates) common.push_back(CommonWordsOf(language));
-  size_t first = candidates.size(), firstCount = 0, usualCount = 0;
+  size_t first = candidates.size(), firstCount = 0, usualCount = 0, runnerUpCount = 0;
   for (size_t i = 0; i < candidates.size(); ++i) {
     const size_t count = CommonWordsAmong(words, common[i]);
     if (candidates[i].code == usual) usualCount = count;
-    if (count > firstCount) first = i, firstCount = count;
+    if (count > firstCount)
+      runnerUpCount = firstCount, first = i, firstCount = count;
+    else
+      runnerUpCount = std::max(runnerUpCount, count);
   }
+  const bool withoutRival = first < candidates.size() && kNoRival * runnerUpCount <= firstCount &&
+                            DistinctCommonWordsAmong(words, common[first]) >= kDistinctWithoutRival;
+  const double share = withoutRival ? kShareWithoutRival : kCommonWordsShare;
   if (first == candidates.size() || firstCount < kFewestCommonWords ||
-      double(firstCount) < kCommonWordsShare * double(WordsOfLetters(words)))
+      double(firstCount) < share * double(WordsOfLetters(words)))
     return {};
   const bool usualFirst = candidates[first].code == usual;
   if (!usualFirst && firstCount < kPlainlyMore * usualCount) return {};

@@ -169,6 +169,32 @@ TEST(Languages, APagesLanguageIsToldByItsCommonWords) {
                   "2 saws 24.00 48.00 total 1,784.00 VAT 20 % 356.80 The goods will be shipped on "
                   "11.03.2024 and the amount is payable within 30 days to our account."),
             "eng");
+  // A faxed business letter as first read: its names, figures and misread words make its
+  // common words hardly more than a tenth of its words, but none of them another language's.
+  EXPECT_EQ(guess("Harbour Tools Ltd., 14 Mlll Lane, Bristol BS1 4QT Tel. +44 117 496 0 i 53, "
+                  "wvyw.h\xE4"
+                  "rbourtools.co.uk Mr. James \xF3'\xD1\xEA"
+                  "il| Purchasing beparthent "
+                  "West\xEA"
+                  "rn Marine \x8Auhplies 22 Quay Street, \xC7\xE5"
+                  "rdiff CF10 1 E\xC2 March 4, "
+                  "2024 bear Nir. O'Neill, Thank y\xF6"
+                  "u tor your order no. 55-23\xC0"
+                  "1 of Februaly "
+                  "2l. W\xE8 \xA7"
+                  "r\xEA pleased to c&nfirm thaf 40 boxes bf stainless steel screw\xA7 "
+                  "(M6 x 30 mrn) and 12 t\xF6"
+                  "rque wrenches wlll be shlpped 9n k/larch 11 . The total "
+                  "amount \xF4"
+                  "f 1 ,284.50 GB\xDF including V\xC4T @t 2096, is payable w|thin 30 "
+                  "days; Pl\xEB"
+                  "ase quote involcg h\xF6. 2024/9193 with your paymeht. lfy9y have any "
+                  "qu\xE8\xA7"
+                  "tions, call me at d 117 496 0188 or write t8 j,b. "
+                  "aker@harbourtQols.lo.uk. Yours s|inceiely, Jane Bak\xE8"
+                  "r \x8A"
+                  "ales Manager"),
+            "eng");
   // Too few words to tell, or a language none of them is (Latin).
   EXPECT_EQ(guess("the cat and the dog"), "");
   EXPECT_EQ(guess("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
@@ -176,6 +202,14 @@ TEST(Languages, APagesLanguageIsToldByItsCommonWords) {
                   "quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo "
                   "consequat in voluptate velit esse cillum dolore eu fugiat nulla pariatur."),
             "");
+  // Latin whose "est" and "qui" are French words again and again, and no other's.
+  std::string latin;
+  for (int i = 0; i < 4; ++i)
+    latin +=
+        "Gallia est omnis divisa partes tres, quarum unam incolunt Belgae, aliam Aquitani, "
+        "tertiam qui ipsorum lingua Celtae, nostra Galli appellantur, qui fortissimi sunt, "
+        "quod a cultu atque humanitate provinciae longissime absunt. ";
+  EXPECT_EQ(guess(latin), "");
   // Only installed languages are candidates.
   std::vector<Language> withoutEnglish;
   for (const Language& language : KnownLanguages())
