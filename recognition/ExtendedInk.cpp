@@ -779,6 +779,49 @@ InkPage InkOfGreyOrDescreened(const std::function<PixPtr()>& makeGrey) {
   return descreened;
 }
 
+// Small print on a page of low resolution (a screen shot, a page scanned at 100 to 150 dpi):
+// an "i"'s dot or an "e"'s eye lies a pixel of light grey from the stroke, which the threshold
+// makes ink. Where the page's letters stand fewer than kSmallLetters pixels high and their
+// edges are grey, the page is read twice its size, its greys interpolated first (Leptonica's
+// 2x linear): the gaps are then pixels of their own. Not beyond kMostEnlargedPixels.
+constexpr int32_t kSmallLetters = 13;
+constexpr int32_t kEnlargement = 2;
+constexpr double kMostEnlargedPixels = 40e6;
+// Edges are grey where between these shares of the ink's pixels are mid-grey: a page already
+// black and white (a copy, a fax) has none, and enlarged its specks stand as letters; a phone's
+// picture has no solid ink at all, and its faint thin strokes, interpolated, fall to paper.
+constexpr double kLeastGreyEdges = 0.1, kMostGreyEdges = 0.8;
+constexpr l_int32 kSolidBelow = 64, kPaperFrom = 192;
+
+bool GreyEdged(PIX* grey) {
+  const NumaPtr histogram(pixGetGrayHistogram(grey, kHistogramStep));
+  if (!histogram) return false;
+  double solid = 0, edges = 0;
+  for (l_int32 v = 0; v < std::min<l_int32>(kPaperFrom, numaGetCount(histogram.get())); ++v) {
+    l_float32 count = 0;
+    numaGetFValue(histogram.get(), v, &count);
+    (v < kSolidBelow ? solid : edges) += count;
+  }
+  const double share = solid + edges > 0 ? edges / (solid + edges) : 0.0;
+  return share >= kLeastGreyEdges && share <= kMostGreyEdges;
+}
+
+InkPage InkOfPage(const std::function<PixPtr()>& makeGrey) {
+  InkPage page = InkOfGreyOrDescreened(makeGrey);
+  if (page.letterHeight <= 0 || page.letterHeight >= kSmallLetters ||
+      double(page.width) * page.height * kEnlargement * kEnlargement > kMostEnlargedPixels)
+    return page;
+  PixPtr grey = makeGrey();
+  if (!grey || !GreyEdged(grey.get())) return page;
+  InkPage enlarged = InkOfGreyOrDescreened([&] {
+    const PixPtr source = grey ? std::move(grey) : makeGrey();
+    return source ? PixPtr(pixScaleGray2xLI(source.get())) : nullptr;
+  });
+  if (enlarged.letterHeight <= 0) return page;
+  enlarged.turn.enlarged = kEnlargement;
+  return enlarged;
+}
+
 // One row of the 24-bit picture in grey, four pixels to a word (the first in its highest
 // byte, as SET_DATA_BYTE stores them).
 void ToGreyRow(const RasterImage& picture, int32_t y, int32_t width, l_uint32* line) {
@@ -815,6 +858,13 @@ PixPtr GreyPix(const std::vector<uint8_t>& grey, int32_t width, int32_t height) 
 
 PageBox PageTurn::Back(const PageBox& box) const {
   if (!Turned() || box.Empty()) return box;
+  if (enlarged > 1) {
+    PageTurn atSize = *this;
+    atSize.enlarged = 1;
+    const PageBox back = atSize.Back(box);
+    return {back.left / enlarged, back.top / enlarged, back.right / enlarged,
+            back.bottom / enlarged};
+  }
   PageBox upright = box;
   if (radians != 0) {
     // As pixRotate3Shear finds each turned pixel's source, less the margins added to turn it.
@@ -829,7 +879,7 @@ PageBox PageTurn::Back(const PageBox& box) const {
 }
 
 InkPage FindInkInGrey(const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
-  return InkOfGreyOrDescreened([&] { return GreyPix(grey, width, height); });
+  return InkOfPage([&] { return GreyPix(grey, width, height); });
 }
 
 std::vector<uint8_t> BlackWhiteOfGrey(const std::vector<uint8_t>& grey, int32_t width,
@@ -848,7 +898,7 @@ std::vector<uint8_t> BlackWhiteOfGrey(const std::vector<uint8_t>& grey, int32_t 
 InkPage FindInk(const RasterImage& picture) {
   const int32_t width = DIBWidth(picture), height = DIBHeight(picture);
   if (!picture.pixels || DIBBitCount(picture) != 24 || width <= 0 || height <= 0) return {};
-  return InkOfGreyOrDescreened([&] {
+  return InkOfPage([&] {
     PixPtr pix(pixCreateNoInit(width, height, 8));
     if (!pix) return pix;
     const int32_t wpl = pixGetWpl(pix.get());

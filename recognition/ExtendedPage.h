@@ -41,9 +41,10 @@ struct PageTurn {
   double radians = 0;                           // clockwise, to straighten it; 0: not straightened
   int32_t left = 0, top = 0;         // the white margins added around the page to straighten it
   int32_t centreX = 0, centreY = 0;  // the turn's centre on the page with its margins
-  bool Turned() const { return quarterTurns != 0 || radians != 0; }
+  int32_t enlarged = 1;              // the page was read this many times its size (small print)
+  bool Turned() const { return quarterTurns != 0 || radians != 0 || enlarged != 1; }
   // A box of the turned page on the page as it came: its centre turned back, its size kept
-  // (its sides swapped where the page lay on its side).
+  // (its sides swapped where the page lay on its side), and brought to the page's own size.
   PageBox Back(const PageBox& box) const;
 };
 

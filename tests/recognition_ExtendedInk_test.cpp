@@ -222,7 +222,8 @@ TEST(ExtendedInk, GreyPrintIsInkAndABackPageShowingThroughIsNot) {
   const InkPage ink = FindInkInGrey(page, kWidth, kHeight);
   size_t black = 0, grey = 0, shownThrough = 0;
   for (const InkPart& part : ink.parts) {
-    const int32_t middle = (part.box.top + part.box.bottom) / 2;
+    const PageBox box = ink.turn.Back(part.box);  // its print is small: read enlarged
+    const int32_t middle = (box.top + box.bottom) / 2;
     (middle < kGreyFrom ? black : middle < kBackFrom ? grey : shownThrough) += 1;
   }
   ASSERT_GT(black, 200u);

@@ -1348,6 +1348,42 @@ TEST_F(ExtendedRunTest, APageScannedInAHalftoneModeIsRead) {
   EXPECT_GE(linesRead, 3u) << text;
 }
 
+// Small print drawn as a screen shows it, its edges grey: at its own size an "i"'s dot and its
+// stroke are a pixel of light grey apart, which the threshold makes one "l". Read at twice its
+// size, and its boxes stand where it was drawn.
+TEST_F(ExtendedRunTest, SmallGreyPrintIsReadEnlargedAndItsBoxesStandOnThePage) {
+  const std::string text = "Die Bibliothek ist bis Mittwoch nicht geoeffnet.";
+  constexpr int32_t kWidth = 520, kHeight = 60, kLeft = 20;
+  // Drawn four times as large and shrunk, each pixel the mean of its 16: grey edges.
+  constexpr int32_t kFine = 4;
+  const auto font = Font("Liberation Sans", 16 * kFine);
+  ASSERT_TRUE(font);
+  DrawnPage fine(kWidth * kFine, kHeight * kFine);
+  fine.Text(*font, kLeft * kFine, 30 * kFine, text);
+  const std::vector<uint8_t> fineGrey = fine.Grey();
+  std::vector<uint8_t> grey(size_t(kWidth) * kHeight);
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      int32_t sum = 0;
+      for (int32_t dy = 0; dy < kFine; ++dy)
+        for (int32_t dx = 0; dx < kFine; ++dx)
+          sum += fineGrey[size_t(y * kFine + dy) * size_t(kWidth * kFine) + size_t(x * kFine + dx)];
+      grey[size_t(y) * kWidth + size_t(x)] = uint8_t(sum / (kFine * kFine));
+    }
+  Install(grey, kWidth, kHeight);
+  EXPECT_EQ(Read(), text + "\n");
+  EXPECT_TRUE(std::any_of(window.log.begin(), window.log.end(), [](const std::string& line) {
+    return line.find("Small print: the page read at 2 times its size") != std::string::npos;
+  }));
+  ASSERT_FALSE(form.pageText.blocks.empty());
+  ASSERT_FALSE(form.pageText.blocks[0].lines.empty());
+  const PageLine& line = form.pageText.blocks[0].lines[0];
+  EXPECT_LE(std::abs(line.box.left - kLeft), 2);
+  EXPECT_LT(line.box.right, kWidth);
+  EXPECT_LT(line.box.bottom, kHeight);
+  EXPECT_LE(std::abs(line.baseline - 30), 2);
+}
+
 TEST(ExtendedRun, WithoutItsModelTheTemplatesReadAndTheLogSaysSo) {
   HeadlessWindow window;
   TMainForm form{window, "/nonexistent/quillon", {}};

@@ -606,6 +606,8 @@ void TMainForm::ExtendedRecognitionRun() {
   if (ink.turn.quarterTurns != 0)
     Log("Page turned upright: " + QuarterTurnsText(ink.turn.quarterTurns));
   if (ink.turn.radians != 0) Log("Page straightened: turned " + TurnText(ink.turn.radians));
+  if (ink.turn.enlarged > 1)
+    Log("Small print: the page read at " + std::to_string(ink.turn.enlarged) + " times its size");
   for (const LeftOutRegion& region : ink.leftOut) {
     const PageBox box = ink.turn.Back(region.box);
     Log("Left out, " + region.why + ": " + std::to_string(box.Width()) + "x" +
