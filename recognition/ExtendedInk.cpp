@@ -425,22 +425,46 @@ void MendStrokesThroughRules(PIX* binary, PIX* rules, l_int32 thickest, l_int32 
   }
 }
 
+void AddPart(const Components& objects, int32_t i, InkPage* page) {
+  BOX* box = boxaGetBox(objects.boxa, i, L_CLONE);
+  PIX* pix = pixaGetPix(objects.pixa, i, L_CLONE);
+  if (box && pix) page->parts.push_back(PartOf(pix, box));
+  pixDestroy(&pix);
+  boxDestroy(&box);
+}
+
+// A poster's, a sign's or a banner's letters may stand taller than a sixth of the picture: an
+// object up to a kTallestPosterLetter of its height and at most kWidestPosterLetter times as
+// wide as high (a "w", an "m") that stands beside others of its height on a baseline is a
+// letter, not a picture.
+constexpr int32_t kTallestPosterLetter = 2;
+constexpr int32_t kWidestPosterLetter = 2;
+
+bool PosterLetter(const PageBox& box, bool standsLikeALetter, int32_t width, int32_t height) {
+  return standsLikeALetter && box.Height() <= height / kTallestPosterLetter &&
+         box.Width() <= kWidestPosterLetter * box.Height() &&
+         box.Width() <= width / kWidestTextPart;
+}
+
 // The parts of `objects`, less those in regions that are no text (`skip`), inside a solid
 // blot, or too large for a letter (each noted).
 void TakeParts(const Components& objects, const RegionMap& skip, const std::vector<PageBox>& blots,
                InkPage* page) {
+  std::vector<uint8_t> standing;  // found where some object is too large for text
   for (int32_t i = 0; i < int32_t(objects.boxes.size()); ++i) {
     const PageBox& b = objects.boxes[size_t(i)];
     if (skip.Covers(b) || InsideAny(b, blots)) continue;
     if (TooLargeForText(b, page->width, page->height)) {
+      if (standing.empty())
+        standing = StandingLikeLetters(objects.boxes, std::max(page->width, page->height));
+      if (PosterLetter(b, standing[size_t(i)], page->width, page->height)) {
+        AddPart(objects, i, page);
+        continue;
+      }
       page->leftOut.push_back({b, "too large for a letter (a rule, frame or picture)"});
       continue;
     }
-    BOX* box = boxaGetBox(objects.boxa, i, L_CLONE);
-    PIX* pix = pixaGetPix(objects.pixa, i, L_CLONE);
-    if (box && pix) page->parts.push_back(PartOf(pix, box));
-    pixDestroy(&pix);
-    boxDestroy(&box);
+    AddPart(objects, i, page);
   }
 }
 

@@ -1384,6 +1384,18 @@ TEST_F(ExtendedRunTest, SmallGreyPrintIsReadEnlargedAndItsBoxesStandOnThePage) {
   EXPECT_LE(std::abs(line.baseline - 30), 2);
 }
 
+// A banner cropped close around one word of large type: its tallest letters stand higher than
+// a sixth of the picture, as a photograph's parts would on a page.
+TEST_F(ExtendedRunTest, ABannersLargeLettersAreReadNotLeftOutAsPictures) {
+  constexpr int32_t kWidth = 1500, kHeight = 420;
+  const auto font = Font("Liberation Serif", 240);
+  ASSERT_TRUE(font);
+  DrawnPage page(kWidth, kHeight);
+  page.Text(*font, 60, 290, "Kirchweih");
+  Install(page.Grey(), kWidth, kHeight);
+  EXPECT_EQ(Read(), "Kirchweih\n");
+}
+
 TEST(ExtendedRun, WithoutItsModelTheTemplatesReadAndTheLogSaysSo) {
   HeadlessWindow window;
   TMainForm form{window, "/nonexistent/quillon", {}};
