@@ -769,11 +769,12 @@ InkPage InkOfGreyPix(PixPtr pixGrey) {
 // A page scanned in a halftone mode has its paper's tint dithered into dots all over it: the
 // page's analysis leaves it out whole as a photograph's grain, letters and all. Where the
 // regions left out cover at least kGrainCoveredShare of a page that stands fewer than
-// kFewLettersStanding letters, the page is looked at again smoothed over kDescreenSide pixels
-// square, where the dots are a light grey again and the letters stand out of it. That is taken
-// where it stands kDescreenedLetters times as many letters, and at least kLettersAmongParts of
-// its parts stand so: smoothed noise or a photograph makes blots, of which a few stand in line
-// by chance (some 3 % of those of a page of noise), a text page's letters mostly do.
+// kFewLettersStanding letters, the page is looked at again smoothed (the mean of a square of
+// 2 kDescreenHalfSide + 1 pixels a side), where the dots are a light grey again and the letters
+// stand out of it. That is taken where it stands kDescreenedLetters times as many letters, and at
+// least kLettersAmongParts of its parts stand so: smoothed noise or a photograph makes blots, of
+// which a few stand in line by chance (some 3 % of those of a page of noise), a text page's letters
+// mostly do.
 constexpr double kGrainCoveredShare = 0.5;
 constexpr size_t kFewLettersStanding = 20;
 constexpr l_int32 kDescreenHalfSide = 1;
@@ -810,7 +811,7 @@ InkPage InkOfGreyOrDescreened(const std::function<PixPtr()>& makeGrey) {
 // 2x linear): the gaps are then pixels of their own. Not beyond kMostEnlargedPixels.
 constexpr int32_t kSmallLetters = 13;
 constexpr int32_t kEnlargement = 2;
-constexpr double kMostEnlargedPixels = 40e6;
+constexpr double kMostEnlargedPixels = 20e6;  // a page of 150 dpi is a tenth of it
 // Edges are grey where between these shares of the ink's pixels are mid-grey: a page already
 // black and white (a copy, a fax) has none, and enlarged its specks stand as letters; a phone's
 // picture has no solid ink at all, and its faint thin strokes, interpolated, fall to paper.
