@@ -100,10 +100,11 @@ bool ReachesOver(uint8_t c) {
 }
 
 // On a fax whose letters gape, a line's spaces may be no wider than twice its letter gaps
-// (no two groups, kAlikeSpace): where it has enough gaps to tell, those between
-// kAlikeDoubtfulFrom and kAlikeDoubtfulTo are in doubt, for the words the page's languages
-// know to settle ("gi bt", "sel tén").
-constexpr size_t kAlikeGapsToDoubt = 8;
+// (no two groups, kAlikeSpace): those between kAlikeDoubtfulFrom and kAlikeDoubtfulTo are in
+// doubt, for the words the page's languages know to settle ("gi bt", "sel tén"); so are a short
+// line's, a list's one word in a loosely set face ("Wasch pu lver"), whose widest letter gaps
+// have no spaces to stand beside.
+constexpr size_t kAlikeGapsToDoubt = 2;
 constexpr double kAlikeDoubtfulFrom = 0.3, kAlikeDoubtfulTo = 0.6;
 
 // Digits, and the shapes a "1" is often read as.

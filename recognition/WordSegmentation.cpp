@@ -1146,9 +1146,20 @@ std::vector<Span> SpansOf(const std::vector<Phrase>& phrases, const WordGaps& ga
         spans.push_back({a, b, starts[a], starts[b], {}, {}, 0});
       // The word of the widths that begins here, when it runs on past those.
       if (a > 0 && !gaps.breaks[starts[a] - 1]) continue;
-      size_t end = a + 1;
-      while (end + 1 < starts.size() && !gaps.breaks[starts[end] - 1]) ++end;
+      const auto wordEnd = [&](size_t from) {
+        while (from + 1 < starts.size() && !gaps.breaks[starts[from] - 1]) ++from;
+        return from;
+      };
+      size_t end = wordEnd(a + 1);
       if (end - a > most) spans.push_back({a, end, starts[a], starts[end], {}, {}, 0});
+      // And it with the next ones, across breaks in doubt: middling letter gaps, each in doubt
+      // too, part a word into more pieces than are joined ("Wasch pu lver", "Wa~sc~h?p~u?lve~r").
+      for (size_t joined = 1; phrase.settleGaps && joined < kMostWordsJoined &&
+                              end + 1 < starts.size() && gaps.doubtful[starts[end] - 1];
+           ++joined) {
+        end = wordEnd(end + 1);
+        if (end - a > most) spans.push_back({a, end, starts[a], starts[end], {}, {}, 0});
+      }
     }
   }
   return spans;

@@ -837,9 +837,10 @@ TEST(ExtendedWords, AFaxLineWhoseGapsMakeNoTwoGroupsLeavesTheMiddlingOnesInDoubt
     EXPECT_EQ(read.breaks[i], gaps[i] >= 6) << i;  // as before: beyond 0.4 x-heights
     EXPECT_EQ(read.doubtful[i], gaps[i] >= 5 && gaps[i] <= 8) << i;
   }
-  // A short line has too few gaps to tell what is middling.
+  // A short line's middling gaps are in doubt too: a list's line of one word in a loosely set
+  // face has no spaces to tell its widest letter gaps from.
   const WordGaps gibt = GapsBetweenWords(BoxesApart({4, 7, 4}), 14, Codes("gibt"));
-  EXPECT_EQ(gibt.doubtful, std::vector<bool>(3, false));
+  EXPECT_EQ(gibt.doubtful, (std::vector<bool>{false, true, false}));
 }
 
 // The arm of an "r" or an "f" narrows the space after a word that ends in one ("Früherwurden"):

@@ -1209,6 +1209,24 @@ TEST(WordSegmentation, ALastLetterSetApartByALooseGapJoinsItsWord) {
   EXPECT_EQ(WordsOfLine(glyphs), "Wir sahen auf einem Dach a long wurden.");
 }
 
+TEST(WordSegmentation, AOneWordLineOfALooselySetFaceIsNotCutAtItsWidestLetterGaps) {
+  // A list's line of one word in a loosely spaced face: its letter gaps run from 3 to 9 pixels,
+  // all of one kind, and those wider than the widest letter gap of most faces stood as spaces
+  // ("Wasch pu lver"); each is in doubt, as are its middling ones, too many pieces for a join
+  // of a few.
+  Words words;
+  words.known = {"Waschpulver", "Zwiebeln", "Zwiebel"};
+  const std::map<size_t, int32_t> loose = {{0, 3}, {1, 7}, {2, 4}, {3, 5}, {4, 9},
+                                           {5, 6}, {6, 9}, {7, 5}, {8, 4}, {9, 6}};
+  std::vector<ReadGlyph> glyphs = SetLine("Waschpulver", loose);
+  Joins joins;
+  ReadDoubtfulWordsAgain(&glyphs, Line(), joins.Reader(), words);
+  EXPECT_EQ(WordsOfLine(glyphs), "Waschpulver");
+  glyphs = SetLine("Zwiebeln", {{0, 3}, {1, 7}, {2, 7}, {3, 4}, {4, 7}, {5, 5}, {6, 9}});
+  ReadDoubtfulWordsAgain(&glyphs, Line(), joins.Reader(), words);
+  EXPECT_EQ(WordsOfLine(glyphs), "Zwiebeln");
+}
+
 TEST(WordSegmentation, ASpaceADescendersHookReachesUnderIsSetAsTheWordsSay) {
   // "sich je": the hook of the "j" reaches back under the "h", so that their boxes stand as
   // close as the line's letters; between their bodies the gap is a space.
